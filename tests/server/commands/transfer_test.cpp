@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -74,6 +75,17 @@ TEST_F(Transfer, ExportedAndImportedACatalogueIsTheSame) {
     EXPECT_THAT(addTo(other_, {(folder_ / "music").string()}).out, HasSubstr("0 added, 0 updated, 3 unchanged"));
     EXPECT_EQ(import(other_, lines), 0); // again: updates
     EXPECT_EQ(recordingsIn(other_).size(), 3U);
+}
+
+TEST_F(Transfer, ACopyGoesToNoServer) {
+    const std::string servers = "redis://user:hidden@127.0.0.1:1/name";
+    EXPECT_EQ(runRestore(servers, catalogue_, out_, err_), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("redis://127.0.0.1:1/name is no folder"));
+    EXPECT_THAT(err_.str(), HasSubstr("tarn-server import"));
+    EXPECT_EQ(runBackup(catalogue_, servers, out_, err_), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_THAT(err_.str(), testing::Not(HasSubstr("hidden")));
+    EXPECT_FALSE(std::filesystem::exists("redis:"));
 }
 
 TEST_F(Transfer, ABadLineIsNamedAndTheLinesBeforeItAreKept) {
