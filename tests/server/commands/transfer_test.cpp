@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -76,6 +77,17 @@ TEST_F(Transfer, ExportedAndImportedACatalogueIsTheSame) {
     EXPECT_EQ(recordingsIn(other_).size(), 3U);
 }
 
+TEST_F(Transfer, ACopyGoesToNoServer) {
+    const std::string servers = "redis://user:hidden@127.0.0.1:1/name";
+    EXPECT_EQ(runRestore(servers, catalogue_, out_, err_), 1);
+    EXPECT_THAT(err_.str(), HasSubstr("redis://127.0.0.1:1/name is no folder"));
+    EXPECT_THAT(err_.str(), HasSubstr("tarn-server import"));
+    EXPECT_EQ(runBackup(catalogue_, servers, out_, err_), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_THAT(err_.str(), testing::Not(HasSubstr("hidden")));
+    EXPECT_FALSE(std::filesystem::exists("redis:"));
+}
+
 TEST_F(Transfer, ABadLineIsNamedAndTheLinesBeforeItAreKept) {
     const std::string lines = exported(catalogue_);
     const std::string first = lines.substr(0, lines.find('\n') + 1);
@@ -88,7 +100,12 @@ TEST_F(Transfer, ABadLineIsNamedAndTheLinesBeforeItAreKept) {
              Case{"{\"track_id\"", "{\"track\"", "track_id"},
              Case{"\"letters\":\"", "\"letters\":\"Z", "the letters of codes go from a to x"},
              Case{"\"frames\":[", "\"frames\":[999999999,", "frames"},
-             Case{"\"duration_ms\":", "\"duration_ms\":\"x\",\"y\":", "number"},
+             Case{"\"frames\":[", "\"frames\":{},\"y\":[", "frames of codes must be a list"},
+             Case{"\"duration_ms\":", "\"duration_ms\":\"x\",\"y\":",
+                  "duration_ms must be an integer from 0 to 4294967295"},
+             Case{"\"number\":", "\"number\":-1,\"y\":", "number must be an integer"},
+             Case{"\"year\":", "\"year\":1999.5,\"y\":", "year must be an integer"},
+             Case{"\"bytes\":", "\"bytes\":1e300,\"y\":", "bytes must be an integer"},
              Case{"\"track_records\":\"", "\"track_records\":\"*", "base 64"},
              Case{"\"codes\":[", "\"codes\":[[],", "codes are of another version"},
              Case{"{", "", "parse error"},
