@@ -33,7 +33,8 @@ TEST(ServerUrl, IsTheAddressOfRecognitionThere) {
 TEST(ServerUrl, RefusesWhatIsNoAddressOfAServer) {
     for (const char* named :
          {"", "music.example", "ftp://music.example/", "file:///etc/passwd", "http://",
-          "http://user:secret@music.example/", "http://user@music.example/", "http://music.example/?a=b",
+          "http://user:secret@music.example/", "http://user@music.example/", "http://@music.example/",
+          "http:/user@music.example/", "http://music.example/?", "http://music.example/#", "http://music.example/?a=b",
           "http://music.example/#a", "http://music example/", "http://music.example:99999/"}) {
         EXPECT_THROW(serverUrl(named), std::invalid_argument) << named;
     }
