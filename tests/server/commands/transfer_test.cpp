@@ -77,6 +77,17 @@ TEST_F(Transfer, ExportedAndImportedACatalogueIsTheSame) {
     EXPECT_EQ(recordingsIn(other_).size(), 3U);
 }
 
+TEST_F(Transfer, KeepsAllPathsOfARecording) {
+    {
+        CatalogueWriter writer(catalogue_);
+        writer.keepPaths(1, {"/m/a.flac", "/m/a.aiff", "/m/a.caf"});
+        writer.commit();
+    }
+    EXPECT_EQ(import(other_, exported(catalogue_)), 0) << err_.str();
+    EXPECT_THAT(pathsOf(recordingsIn(other_).at(0)), testing::ElementsAre("/m/a.flac", "/m/a.aiff", "/m/a.caf"));
+    EXPECT_EQ(pathsOf(recordingsIn(other_).at(1)), pathsOf(recordingsIn(catalogue_).at(1)));
+}
+
 TEST_F(Transfer, ACopyGoesToNoServer) {
     const std::string servers = "redis://user:hidden@127.0.0.1:1/name";
     EXPECT_EQ(runRestore(servers, catalogue_, out_, err_), 1);
