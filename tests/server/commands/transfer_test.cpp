@@ -80,7 +80,7 @@ TEST_F(Transfer, ExportedAndImportedACatalogueIsTheSame) {
 TEST_F(Transfer, ACopyGoesToNoServer) {
     const std::string servers = "redis://user:hidden@127.0.0.1:1/name";
     EXPECT_EQ(runRestore(servers, catalogue_, out_, err_), 1);
-    EXPECT_THAT(err_.str(), HasSubstr("redis://127.0.0.1:1/name is no folder"));
+    EXPECT_THAT(err_.str(), HasSubstr("redis://127.0.0.1:1/name is not a folder"));
     EXPECT_THAT(err_.str(), HasSubstr("tarn-server import"));
     EXPECT_EQ(runBackup(catalogue_, servers, out_, err_), 1);
     EXPECT_EQ(out_.str(), "");
